@@ -12,6 +12,9 @@
 #include <QCryptographicHash>
 #include <QNetworkProxy>
 #include <QProcess>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace devicelink;
 using namespace flasher;
@@ -26,24 +29,39 @@ struct Output
     QString out, err;
 };
 
-// In process with the percentage on its own line, or through the program itself.
-Output runBatch(const QStringList &arguments, bool viaProgram)
+// In process with the percentage on its own line, or through the program itself, then with its
+// settings below `config` when one is named. The test's server answers while the program runs.
+Output runBatch(const QStringList &arguments, bool viaProgram, const QString &config = {})
 {
     Output output;
     if (viaProgram) {
         QProcess flasher;
+        if (!config.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("XDG_CONFIG_HOME", config);
+            environment.remove(UpdateClient::EnvironmentVariable);
+            flasher.setProcessEnvironment(environment);
+        }
+        QEventLoop loop;
+        QObject::connect(&flasher, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
         flasher.start(QStringLiteral(FLASHER_PROGRAM), arguments);
-        if (!flasher.waitForFinished(30'000))
+        loop.exec();
+        if (flasher.state() != QProcess::NotRunning) {
+            flasher.kill();
+            flasher.waitForFinished();
             return output;
+        }
         return {flasher.exitCode(), QString::fromUtf8(flasher.readAllStandardOutput()),
                 QString::fromUtf8(flasher.readAllStandardError())};
     }
     QTextStream out(&output.out), err(&output.err);
     const shell::CommandLine commandLine =
         shell::CommandLine::parse(BatchMode::program(), QStringList{"iveva-flasher"} + arguments);
-    const QString updateUrl = UpdateClient::chooseBaseUrl(commandLine.value("update-url"), {}, {});
-    ComPort port(testContext().link);
-    output.status = BatchMode::Run(commandLine, testContext(), updateUrl, port, out, err, true);
+    shell::RunContext context = testContext();
+    context.updateUrl = commandLine.value("update-url");
+    ComPort port(context.link);
+    output.status = BatchMode::Run(commandLine, context, port, out, err, true);
     return output;
 }
 
@@ -168,6 +186,77 @@ private slots:
                 (UploadButtons{false, false, {}, {}, true}));
         QVERIFY(ButtonsAfterUpload(UploadKind::Eeprom, TransferOutcome::FileUnreadable) ==
                 UploadButtons{});
+    }
+
+    // An address saved by one run is the server of the next.
+    void savedServerIsUsed()
+    {
+        QTemporaryDir config;
+        SimulatedPorts ports;
+        ports.add(5);
+        TestHttpServer server;
+        server.route("/DEVAZ/firmware.txt").body = "V2.20,x,y";
+        const QStringList save{"--save-update-url", server.baseUrl().toString()};
+        QCOMPARE(runBatch(save, true, config.path()).status, 0);
+        const Output update = runBatch({"--update", "--port", "5"}, true, config.path());
+        QVERIFY2(update.out.contains("Verfügbare Firmwareversion: V2.20"), qPrintable(update.out));
+        QCOMPARE(update.status, 3);
+    }
+
+    // A password never shows and stays in a file of the owner's; a settings file that cannot be
+    // written or is no file ends in a reason, never in a hang or a false success.
+    void savedSettings_data()
+    {
+        QTest::addColumn<QString>("setup"); // "secret saved", "config is a file", "fifo FOLDER"
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("line");
+        const QString notSaved = "Update-Server nicht gespeichert: ";
+        QTest::newRow("password: not printed, not logged, file 0600")
+            << ""
+            << QStringList{"--save-update-url", "http://user:geheim@127.0.0.1:81", "--log", "@log"}
+            << 0 << "Update-Server gespeichert: http://user@127.0.0.1:81";
+        QTest::newRow("0600 kept on a later write")
+            << "secret saved" << QStringList{"--save-update-url", "127.0.0.1:82"} << 0
+            << "Update-Server gespeichert: http://127.0.0.1:82";
+        QTest::newRow("read-only settings place")
+            << "config is a file" << QStringList{"--save-update-url", "a"} << 1 << notSaved;
+        QTest::newRow("FIFO at the old place")
+            << "fifo Unknown Organization" << QStringList{"--list-ports"} << 0 << "";
+        QTest::newRow("FIFO at the new place")
+            << "fifo ROZID" << QStringList{"--save-update-url", "a"} << 1 << notSaved;
+    }
+
+    void savedSettings()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, arguments);
+        QTemporaryDir dir;
+        const QString config = dir.filePath("config");
+        if (setup == "config is a file")
+            QVERIFY(QFile(config).open(QIODevice::WriteOnly)); // no folder can be made in it
+        if (setup.startsWith("fifo ")) {
+            const QString folder = config + "/" + setup.mid(5);
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(mkfifo(qPrintable(folder + "/iveva-flasher.conf"), 0644), 0);
+        }
+        if (setup == "secret saved")
+            QCOMPARE(runBatch({"--save-update-url", "http://a:geheim@b"}, true, config).status, 0);
+        arguments.replaceInStrings("@log", dir.filePath("log"));
+
+        const Output output = runBatch(arguments, true, config);
+
+        QTEST(output.status, "status");
+        QFETCH(QString, line);
+        QVERIFY2((output.out + output.err).contains(line), qPrintable(output.out + output.err));
+        QFile log(dir.filePath("log"));
+        QVERIFY(!(output.out + output.err).contains("geheim"));
+        QVERIFY(!log.open(QIODevice::ReadOnly) || !log.readAll().contains("geheim"));
+        struct stat settings = {};
+        if (setup == "secret saved" || arguments.join(' ').contains("geheim")) {
+            QCOMPARE(stat(qPrintable(config + "/ROZID/iveva-flasher.conf"), &settings), 0);
+            QCOMPARE(settings.st_mode & 0777, 0600u);
+        }
     }
 
     void usageErrors_data()
