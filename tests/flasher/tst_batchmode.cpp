@@ -213,8 +213,7 @@ private slots:
         QTest::addColumn<QString>("line");
         const QString notSaved = "Update-Server nicht gespeichert: ";
         QTest::newRow("password: not printed, not logged, file 0600")
-            << ""
-            << QStringList{"--save-update-url", "http://user:geheim@127.0.0.1:81", "--log", "@log"}
+            << "" << QStringList{"--save-update-url", "user:geheim@127.0.0.1:81", "--log", "@log"}
             << 0 << "Update-Server gespeichert: http://user@127.0.0.1:81";
         QTest::newRow("0600 kept on a later write")
             << "secret saved" << QStringList{"--save-update-url", "127.0.0.1:82"} << 0
